@@ -1,0 +1,1 @@
+// Compiles the tests' shared precompiled headers; it holds no code of its own.
