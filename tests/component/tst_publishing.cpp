@@ -7,6 +7,7 @@
 #ifndef Q_OS_WIN
 #include "catalog/RunIndex.h"
 #include "record/RecordFormat.h"
+#include "team/Connection.h"
 #include "team/Publisher.h"
 #include "team/Spool.h"
 #include "team/SpoolSender.h"
@@ -156,10 +157,11 @@ void TestPublishing::spoolKeepsWhatItIsGiven() {
     auto spool = readSpool(path, &why);
     QVERIFY2(spool, qPrintable(why));
     QCOMPARE(spool->lines, (QList<QByteArray>{"a,1", "b,2", "c,3"}));
-    QVERIFY(writeSpool(path, {{head.url, head.runId, head.recording, 3}, {}, false}, &why));
+    // A password given in the address is never written down: the password file gives it.
+    QVERIFY(writeSpool(path, {{"postgresql://ana:secret@car/t", head.runId, head.recording, 3}, {}, false}, &why));
     spool = readSpool(path, &why);
     QVERIFY(spool && spool->lines.isEmpty() && spool->head.firstRow == 3);
-    QCOMPARE(shownUrl("postgresql://ana:secret@car:5432/t"), "postgresql://ana@car:5432/t");
+    QCOMPARE(spool->head.url, "postgresql://ana@car/t");
 }
 
 // Rows handed over while the server is stopped wait in the spool and go when it is back: the
